@@ -1,0 +1,128 @@
+#include "sfxarc/signature/sha256.h"
+
+#include <cstring>
+
+#include "sfxarc/signature/cpu_features.h"
+#include "sfxarc/signature/sha256_compress.h"
+
+namespace krv::signature {
+namespace internal {
+
+const uint32_t kSha256K[64] = {
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+
+namespace {
+
+inline uint32_t Rotr(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
+
+inline uint32_t LoadBe32(const uint8_t* p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | uint32_t(p[3]);
+}
+
+}  // namespace
+
+void Sha256CompressPortable(uint32_t state[8], const uint8_t* data, size_t blocks) {
+  for (; blocks != 0; --blocks, data += 64) {
+    uint32_t w[64];
+    for (int i = 0; i < 16; ++i) w[i] = LoadBe32(data + 4 * i);
+    for (int i = 16; i < 64; ++i) {
+      const uint32_t s0 = Rotr(w[i - 15], 7) ^ Rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
+      const uint32_t s1 = Rotr(w[i - 2], 17) ^ Rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
+      w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+    }
+    uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
+    uint32_t e = state[4], f = state[5], g = state[6], h = state[7];
+#pragma GCC unroll 64
+    for (int i = 0; i < 64; ++i) {
+      const uint32_t t1 = h + (Rotr(e, 6) ^ Rotr(e, 11) ^ Rotr(e, 25)) + (g ^ (e & (f ^ g))) + kSha256K[i] + w[i];
+      const uint32_t t2 = (Rotr(a, 2) ^ Rotr(a, 13) ^ Rotr(a, 22)) + ((a & b) | (c & (a | b)));
+      h = g;
+      g = f;
+      f = e;
+      e = d + t1;
+      d = c;
+      c = b;
+      b = a;
+      a = t1 + t2;
+    }
+    state[0] += a;
+    state[1] += b;
+    state[2] += c;
+    state[3] += d;
+    state[4] += e;
+    state[5] += f;
+    state[6] += g;
+    state[7] += h;
+  }
+}
+
+}  // namespace internal
+
+Sha256::Sha256() : impl_(Sha256Impl::kPortable), compress_(internal::Sha256CompressPortable) {
+#ifdef KRV_HAVE_SHA256_INSTRUCTIONS
+  if (QueryCpuFeatures().sha256_instructions) {
+    impl_ = Sha256Impl::kShaInstructions;
+    compress_ = internal::Sha256CompressShaInstructions;
+  }
+#endif
+  Reset();
+}
+
+void Sha256::Reset() {
+  static constexpr uint32_t kInitial[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                                           0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+  std::memcpy(state_, kInitial, sizeof state_);
+  length_ = 0;
+  buffered_ = 0;
+}
+
+void Sha256::Update(const void* data, size_t n) {
+  if (n == 0) return;
+  const uint8_t* in = static_cast<const uint8_t*>(data);
+  length_ += n;
+  if (buffered_ != 0) {
+    const size_t take = n < 64 - buffered_ ? n : 64 - buffered_;
+    std::memcpy(buffer_ + buffered_, in, take);
+    buffered_ += take;
+    in += take;
+    n -= take;
+    if (buffered_ < 64) return;
+    compress_(state_, buffer_, 1);
+    buffered_ = 0;
+  }
+  if (n >= 64) compress_(state_, in, n / 64);
+  in += n & ~size_t(63);
+  n &= 63;
+  if (n != 0) std::memcpy(buffer_, in, n);
+  buffered_ = n;
+}
+
+void Sha256::Final(uint8_t digest[kDigestSize]) {
+  const uint64_t bits = length_ * 8;
+  uint8_t pad[72] = {0x80};
+  const size_t pad_len = (buffered_ < 56 ? 56 : 120) - buffered_;
+  for (int i = 0; i < 8; ++i) pad[pad_len + i] = uint8_t(bits >> (56 - 8 * i));
+  Update(pad, pad_len + 8);
+  for (int i = 0; i < 8; ++i) {
+    digest[4 * i] = uint8_t(state_[i] >> 24);
+    digest[4 * i + 1] = uint8_t(state_[i] >> 16);
+    digest[4 * i + 2] = uint8_t(state_[i] >> 8);
+    digest[4 * i + 3] = uint8_t(state_[i]);
+  }
+  Reset();
+}
+
+void Sha256::Digest(const void* data, size_t n, uint8_t digest[kDigestSize]) {
+  Sha256 sha;
+  sha.Update(data, n);
+  sha.Final(digest);
+}
+
+}  // namespace krv::signature
