@@ -31,6 +31,22 @@ std::wstring ClassOf(HWND window) {
   return std::wstring(name, n > 0 ? static_cast<size_t>(n) : 0);
 }
 
+BOOL CALLBACK TakeOwnProgressWindow(HWND window, LPARAM out) {
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  if (process != GetCurrentProcessId() || ClassOf(window) != kProgressWindowClass) return TRUE;
+  *reinterpret_cast<HWND*>(out) = window;
+  return FALSE;
+}
+
+// A progress window of this process (other test processes may show theirs
+// at the same time), or null.
+HWND OwnProgressWindow() {
+  HWND found = nullptr;
+  EnumWindows(TakeOwnProgressWindow, reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
 // The window's thread, kept open to read its exit code after it ends.
 os::scoped_handle ThreadOf(HWND window) {
   return os::scoped_handle(
@@ -138,7 +154,7 @@ TEST(ProgressWindow, SilentRunsListenWithoutAWindowThread) {
 
   EXPECT_FALSE(animator.HasWindowThread());
   EXPECT_EQ(animator.Window(), nullptr);
-  EXPECT_EQ(FindWindowW(kProgressWindowClass, nullptr), nullptr);
+  EXPECT_EQ(OwnProgressWindow(), nullptr);
   animator.CloseWindow();
   EXPECT_FALSE(animator.HasWindowThread());
 }
@@ -246,6 +262,61 @@ TEST(ProgressWindow, StartsWithoutWaitingAndIsWaitedForOnRequest) {
   g_release_create = nullptr;
 }
 
+// Signalled when the loading thread is held, and by the test to let it go on.
+HANDLE g_in_loading = nullptr;
+HANDLE g_release_loading = nullptr;
+
+void HoldLoadingUntilReleased() {
+  SetEvent(g_in_loading);
+  WaitForSingleObject(g_release_loading, 30000);
+}
+
+// GDI+ and the animation load beside the flow: while they load, the flow
+// makes its workspace and extracts, reports reach the animator without
+// waiting, the window thread starts without waiting, and the window comes
+// once the loading is done. A silent run's animator loads the same way and
+// waits for the loading only when it is destroyed.
+TEST(ProgressWindow, LoadsBesideTheCallerAndShowsTheWindowOnceLoaded) {
+  const os::scoped_handle in_loading(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  const os::scoped_handle release(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  g_in_loading = in_loading.get();
+  g_release_loading = release.get();
+  AnimatorSetup setup;
+  setup.ready_timeout_ms = 60000;
+  setup.before_loading = HoldLoadingUntilReleased;
+  {
+    ProgressAnimator animator(kTitle, setup);
+    ASSERT_EQ(WaitForSingleObject(in_loading.get(), 10000), WAIT_OBJECT_0) << "no loading thread";
+
+    ProgressCallback callback;
+    callback.AddListener(&animator);
+    callback.SetOverallTotal(4);
+    EXPECT_FALSE(callback.SetOverallDone(1));
+    EXPECT_EQ(animator.LastOverallPercent(), 25);
+    animator.StartWindowThread(false);
+    EXPECT_TRUE(animator.HasWindowThread());
+    EXPECT_EQ(OwnProgressWindow(), nullptr) << "a window before the animation loaded";
+
+    SetEvent(release.get());
+    animator.WaitForWindow();
+    const HWND window = animator.Window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(IsWindowVisible(window));
+    EXPECT_EQ(TextOf(window), kTitle);
+    animator.CloseWindow();
+    EXPECT_FALSE(IsWindow(window));
+  }
+  ResetEvent(in_loading.get());
+  ResetEvent(release.get());
+  {
+    ProgressAnimator silent(kTitle, setup);
+    ASSERT_EQ(WaitForSingleObject(in_loading.get(), 10000), WAIT_OBJECT_0) << "no loading thread";
+    SetEvent(release.get());
+  }
+  g_in_loading = nullptr;
+  g_release_loading = nullptr;
+}
+
 TEST(ProgressWindow, ARunWhoseWindowClassCannotBeRegisteredGoesOnAtOnce) {
   // The class exists already, so the window thread cannot register it.
   WNDCLASSEXW taken = {};
@@ -318,6 +389,36 @@ TEST_P(NoAnimation, StartsNoWindowThread) {
   callback.AddListener(&animator);
   EXPECT_FALSE(callback.SetOverallDone(100));
   EXPECT_EQ(animator.LastOverallPercent(), 100);
+}
+
+// A window thread started while the animation still loads ends without a
+// window once the animation is found missing, and nobody waits for it.
+TEST_P(NoAnimation, AWindowThreadStartedDuringTheLoadingEndsWithoutAWindow) {
+  TestModule module(GetParam().module);
+  ASSERT_TRUE(module.get());
+  const os::scoped_handle in_loading(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  const os::scoped_handle release(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  g_in_loading = in_loading.get();
+  g_release_loading = release.get();
+  AnimatorSetup setup;
+  setup.module = module.get();
+  setup.ready_timeout_ms = 60000;
+  setup.before_loading = HoldLoadingUntilReleased;
+  ProgressAnimator animator(kTitle, setup);
+  ASSERT_EQ(WaitForSingleObject(in_loading.get(), 10000), WAIT_OBJECT_0);
+  animator.StartWindowThread(false);
+  ASSERT_TRUE(animator.HasWindowThread());
+
+  SetEvent(release.get());
+  const ULONGLONG start = GetTickCount64();
+  animator.WaitForWindow();
+  EXPECT_LT(GetTickCount64() - start, 10000u) << "waited for a window that cannot come";
+  EXPECT_EQ(animator.Window(), nullptr);
+  EXPECT_EQ(OwnProgressWindow(), nullptr);
+  animator.CloseWindow();
+  EXPECT_FALSE(animator.HasWindowThread());
+  g_in_loading = nullptr;
+  g_release_loading = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, NoAnimation,
