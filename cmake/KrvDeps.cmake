@@ -1,7 +1,6 @@
 # Third-party dependencies, all from Debian's archive. Nothing is vendored:
-# the LZMA SDK 9.22 sources are copied from lzma-dev into the build tree; the
-# current LZMA SDK's encoder files and Crypto++ for mingw come from the cache
-# that scripts/setup.sh fills.
+# the current LZMA SDK's coder files and Crypto++ for mingw come from the
+# cache that scripts/setup.sh fills.
 
 # zlib, linked statically into the stub (find_package picks the DLL import
 # library on mingw unless told otherwise).
@@ -10,56 +9,49 @@ if(KRV_WINDOWS)
 endif()
 find_package(ZLIB REQUIRED)
 
-# LZMA SDK 9.22: the decoder, which the stub carries (its encoder is no
-# longer used: sfxtool packs with krv_lzma_enc below). /usr/include/lzma also
-# holds xz's headers (version.h, filter.h ...), which would shadow others, so
-# only the SDK files are copied. Its allocator is 9.22's ISzAlloc, and its
-# Types.h includes <windows.h> on Windows: keep it out of core headers.
-set(KRV_LZMA_SDK_SRC /usr/include/lzma)
-set(KRV_LZMA_SDK_DIR ${CMAKE_BINARY_DIR}/third_party/lzma_sdk)
-foreach(f LzmaDec.c LzmaDec.h Types.h)
-  if(NOT EXISTS ${KRV_LZMA_SDK_SRC}/${f})
-    message(FATAL_ERROR "LZMA SDK file ${KRV_LZMA_SDK_SRC}/${f} missing: install lzma-dev (scripts/setup.sh)")
-  endif()
-  configure_file(${KRV_LZMA_SDK_SRC}/${f} ${KRV_LZMA_SDK_DIR}/${f} COPYONLY)
-endforeach()
-add_library(krv_lzma_sdk STATIC ${KRV_LZMA_SDK_DIR}/LzmaDec.c)
-target_include_directories(krv_lzma_sdk PUBLIC ${KRV_LZMA_SDK_DIR})
-set_target_properties(krv_lzma_sdk PROPERTIES POSITION_INDEPENDENT_CODE ON)
+# The current LZMA SDK, from Debian's 7zip source package: scripts/setup.sh
+# takes only the coder's C files (LzmaDec, LzmaEnc, LzFind, LzFindMt,
+# LzFindOpt, Threads, CpuArch and their headers) out of it into the cache
+# (src/lzma-sdk-VERSION/C); the rest of that tree is not unpacked.
+file(GLOB KRV_LZMA_SDK_DIRS LIST_DIRECTORIES true ${KRV_DEPS_DIR}/src/lzma-sdk-*/C)
+list(SORT KRV_LZMA_SDK_DIRS)
+list(POP_BACK KRV_LZMA_SDK_DIRS KRV_LZMA_SDK_DIR)
+if(NOT KRV_LZMA_SDK_DIR OR NOT EXISTS ${KRV_LZMA_SDK_DIR}/LzmaDec.c)
+  message(FATAL_ERROR "LZMA SDK sources not found in ${KRV_DEPS_DIR}/src/lzma-sdk-*/C: run scripts/setup.sh")
+endif()
+
+# The decoder, which the stub and every reader of packages use. It is the
+# SDK's current one rather than 9.22's (Debian's lzma-dev): it decodes the
+# same streams about 13% faster (a 24 MiB mixed stream: 0.65 s against
+# 0.75 s), for 2.6 KB more code in the stub.
+add_library(krv_lzma_dec STATIC ${KRV_LZMA_SDK_DIR}/LzmaDec.c)
+target_include_directories(krv_lzma_dec PUBLIC ${KRV_LZMA_SDK_DIR})
+set_target_properties(krv_lzma_dec PROPERTIES POSITION_INDEPENDENT_CODE ON)
 if(KRV_WINDOWS)
   # Unpacking is a hot path: the decoder is optimised for speed (see
   # KrvOptions), in sections of its own like our code.
-  target_compile_options(krv_lzma_sdk PRIVATE -ffunction-sections -fdata-sections -O2)
+  target_compile_options(krv_lzma_dec PRIVATE -ffunction-sections -fdata-sections -O2)
+  target_compile_definitions(krv_lzma_dec PRIVATE _WIN32_WINNT=0x0601 WINVER=0x0601)
 endif()
 
-# The current LZMA SDK's encoder packs sfxtool's entries (krv_packing): per
-# byte it costs less than 9.22's, on random data above all, and its match
-# finder (LzFindMt) runs on a thread of its own beside the encoding one. For
-# given settings the stream does not depend on the number of threads (7zz
-# -mmt=1 and -mmt=2 write the same bytes; sfxtool's packages are the same
-# with any --jobs, natively and from sfxtool.exe under Wine). Measured with
-# bench/extract_bench.sh's 366 MiB (level 5, 4 MiB dictionary): sfxtool
-# build took 237 cpu s with 9.22, 120-134 here, 7zz a -mmt=2 120-130. Of one
-# entry's cpu time the match finder's two threads (hashing, binary tree)
-# take about 70%, the encoding thread about 30%.
-# scripts/setup.sh takes only the encoder's files (LzmaEnc, LzFind, LzFindMt,
-# LzFindOpt, Threads, CpuArch and their headers) out of Debian's 7zip source
-# package into the cache (src/lzma-enc-VERSION/C); the rest of that tree is
-# not unpacked. The stub links none of it. The two versions share header
-# names (LzmaEnc.h ...) with other contents: 9.22's few files are copied into
-# the build tree, this one's are included from the cache folder, and no
-# target has both include folders. Threads.c uses pthreads natively and the
-# Windows API under mingw; it compiles there without changes.
-file(GLOB KRV_LZMA_ENC_DIRS LIST_DIRECTORIES true ${KRV_DEPS_DIR}/src/lzma-enc-*/C)
-list(SORT KRV_LZMA_ENC_DIRS)
-list(POP_BACK KRV_LZMA_ENC_DIRS KRV_LZMA_ENC_DIR)
-if(NOT KRV_LZMA_ENC_DIR OR NOT EXISTS ${KRV_LZMA_ENC_DIR}/LzFindMt.c)
-  message(FATAL_ERROR "LZMA encoder sources not found in ${KRV_DEPS_DIR}/src/lzma-enc-*/C: run scripts/setup.sh")
-endif()
+# The encoder packs sfxtool's entries (krv_packing); the stub links none of
+# it. Its match finder (LzFindMt) runs on threads of its own beside the
+# encoding one, and for given settings the stream does not depend on the
+# number of threads (7zz -mmt=1 and -mmt=2 write the same bytes; sfxtool's
+# packages are the same with any --jobs, natively and from sfxtool.exe under
+# Wine). Measured with bench/extract_bench.sh's 366 MiB (level 5, 4 MiB
+# dictionary): sfxtool build took 237 cpu s with 9.22's encoder, 120-134
+# with this one, 7zz a -mmt=2 120-130. Of one entry's cpu time the match
+# finder's two threads (hashing, binary tree) take about 70%, the encoding
+# thread about 30%. With one thread the match finder costs more cpu per
+# byte, not less (a 24 MiB mixed file: 11.6 s against 7.8 s with two), so
+# sfxtool keeps two threads per entry even when all processors are busy.
+# Threads.c uses pthreads natively and the Windows API under mingw; it
+# compiles there without changes.
 add_library(krv_lzma_enc STATIC
-  ${KRV_LZMA_ENC_DIR}/LzmaEnc.c ${KRV_LZMA_ENC_DIR}/LzFind.c ${KRV_LZMA_ENC_DIR}/LzFindMt.c
-  ${KRV_LZMA_ENC_DIR}/LzFindOpt.c ${KRV_LZMA_ENC_DIR}/Threads.c ${KRV_LZMA_ENC_DIR}/CpuArch.c)
-target_include_directories(krv_lzma_enc PUBLIC ${KRV_LZMA_ENC_DIR})
+  ${KRV_LZMA_SDK_DIR}/LzmaEnc.c ${KRV_LZMA_SDK_DIR}/LzFind.c ${KRV_LZMA_SDK_DIR}/LzFindMt.c
+  ${KRV_LZMA_SDK_DIR}/LzFindOpt.c ${KRV_LZMA_SDK_DIR}/Threads.c ${KRV_LZMA_SDK_DIR}/CpuArch.c)
+target_include_directories(krv_lzma_enc PUBLIC ${KRV_LZMA_SDK_DIR})
 target_compile_options(krv_lzma_enc PRIVATE -O2)
 set_target_properties(krv_lzma_enc PROPERTIES POSITION_INDEPENDENT_CODE ON)
 if(KRV_WINDOWS)

@@ -1,7 +1,6 @@
-#include <cstdlib>
-
 #include "LzmaEnc.h"
 #include "sfxarc/data_packer_lzma.h"
+#include "sfxarc/lzma_allocator.h"
 
 namespace krv::sfxarc {
 
@@ -9,12 +8,6 @@ namespace {
 
 constexpr uint32_t kPropertiesSize = LZMA_PROPS_SIZE;
 constexpr uint32_t kDictionarySize = 0x400000;
-
-// malloc and free behind the allocator interface of the encoder used here
-// (the current LZMA SDK's, which differs from the 9.22 one of the decoder).
-void* Allocate(ISzAllocPtr, size_t size) { return std::malloc(size); }
-void Release(ISzAllocPtr, void* address) { std::free(address); }
-const ISzAlloc kAllocator = {Allocate, Release};
 
 }  // namespace
 
@@ -37,7 +30,7 @@ int DataPackerLzma::Pack(const uint8_t* src, uint32_t n, uint8_t* dst, uint32_t*
   SizeT stream_size = *dst_len - kPropertiesSize;
   SizeT props_size = kPropertiesSize;
   const SRes result = LzmaEncode(dst + kPropertiesSize, &stream_size, src, n, &props, dst, &props_size, 0, nullptr,
-                                 &kAllocator, &kAllocator);
+                                 &kLzmaAllocator, &kLzmaAllocator);
   *dst_len = static_cast<uint32_t>(stream_size + kPropertiesSize);
   return result;
 }
