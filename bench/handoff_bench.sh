@@ -43,7 +43,7 @@ wintool=$root/build/windows64/tests/winebed/wintool.exe
 for f in "$stub" "$sfxtool" "$pkgrun" "$wintool"; do
   [ -f "$f" ] || { echo "missing $f: build it first" >&2; exit 2; }
 done
-for tool in python3 /usr/bin/time; do
+for tool in python3; do
   command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 2; }
 done
 
@@ -141,8 +141,11 @@ done
 for size in 1m 256m; do
   for i in $(seq "$runs"); do
     rm -rf "$work/out"
-    /usr/bin/time -f "%e" -o "$work/time.txt" "$sfxtool" extract "$work/pkg-$size.exe" "$work/out" >/dev/null
-    echo "extract $size $(cat "$work/time.txt")" >>"$results"
+    # date, not time -f %e: the 1 MiB package takes less than time's 10 ms
+    # resolution.
+    start=$(date +%s.%N)
+    "$sfxtool" extract "$work/pkg-$size.exe" "$work/out" >/dev/null
+    echo "extract $size $start $(date +%s.%N)" >>"$results"
   done
 done
 
@@ -195,7 +198,7 @@ for size in ("1m", "256m"):
 print()
 for size in ("1m", "256m"):
     print("sfxtool extract of the %s package, natively: %.0f ms (median)"
-          % (size, med([float(r[2]) for r in rows if r[0] == "extract" and r[1] == size])))
+          % (size, med([float(r[3]) - float(r[2]) for r in rows if r[0] == "extract" and r[1] == size])))
 print()
 print("goal: stub start -> exit at most 100 ms over the updater's own start, 1m package")
 PY
