@@ -31,17 +31,23 @@ DWORD WINAPI ProgressAnimator::LoadingThreadMain(void* animator) {
 }
 
 void ProgressAnimator::Load() {
-  if (setup_.before_loading) setup_.before_loading();
-  // GDI+ version 1, no debug callback, its background thread and external
-  // codecs allowed.
-  Gdiplus::GdiplusStartupInput input;
-  ULONG_PTR token = 0;
-  if (Gdiplus::GdiplusStartup(&token, &input, nullptr) == Gdiplus::Ok) {
-    gdiplus_token_ = token;
-    animation_ = LoadAnimation(setup_.module);
-    if (animation_)
-      window_ = std::make_unique<ProgressWindow>(setup_.module, title_, animation_.get(), ready_event_.get(),
-                                                 setup_.before_frames);
+  // An exception (out of memory) must not leave this thread: it would end
+  // the process, where the run goes on as it does without an animation.
+  try {
+    if (setup_.before_loading) setup_.before_loading();
+    // GDI+ version 1, no debug callback, its background thread and external
+    // codecs allowed.
+    Gdiplus::GdiplusStartupInput input;
+    ULONG_PTR token = 0;
+    if (Gdiplus::GdiplusStartup(&token, &input, nullptr) == Gdiplus::Ok) {
+      gdiplus_token_ = token;
+      animation_ = LoadAnimation(setup_.module);
+      if (animation_)
+        window_ = std::make_unique<ProgressWindow>(setup_.module, title_, animation_.get(), ready_event_.get(),
+                                                   setup_.before_frames);
+    }
+  } catch (...) {
+    window_.reset();
   }
   loaded_.store(true);
 }

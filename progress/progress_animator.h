@@ -34,7 +34,7 @@ struct AnimatorSetup {
   // null in the stub. Tests hold the window's creation there.
   void (*before_frames)() = nullptr;
   // Called on the loading thread before GDI+ starts; null in the stub. Tests
-  // hold the loading there.
+  // hold the loading there, or throw from it as an allocation would.
   void (*before_loading)() = nullptr;
 };
 

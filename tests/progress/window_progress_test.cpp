@@ -3,6 +3,8 @@
 // end), silent runs, still images, and runs that cannot have a window.
 #include <gtest/gtest.h>
 
+#include <new>
+
 #include "progress/image_from_stream.h"
 #include "progress/progress_animator.h"
 #include "progress/progress_callback.h"
@@ -315,6 +317,24 @@ TEST(ProgressWindow, LoadsBesideTheCallerAndShowsTheWindowOnceLoaded) {
   }
   g_in_loading = nullptr;
   g_release_loading = nullptr;
+}
+
+void RunOutOfMemory() { throw std::bad_alloc(); }
+
+// The loading runs on a thread of its own: an allocation that fails there
+// leaves the run without a window, as a missing animation does, instead of
+// ending the process.
+TEST(ProgressWindow, AnAllocationFailureWhileLoadingLeavesTheRunWithoutAWindow) {
+  AnimatorSetup setup;
+  setup.before_loading = RunOutOfMemory;
+  ProgressAnimator animator(kTitle, setup);
+  EXPECT_EQ(animator.Animation(), nullptr);
+  animator.StartWindowThread();
+  EXPECT_FALSE(animator.HasWindowThread());
+  EXPECT_EQ(animator.Window(), nullptr);
+  ProgressCallback callback;
+  callback.AddListener(&animator);
+  EXPECT_FALSE(callback.SetOverallDone(100));
 }
 
 TEST(ProgressWindow, ARunWhoseWindowClassCannotBeRegisteredGoesOnAtOnce) {
