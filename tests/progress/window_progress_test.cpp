@@ -227,50 +227,60 @@ TEST(ProgressWindow, ACloseRequestedWhileTheWindowIsBeingMadeStopsItsPreparation
   g_in_create = nullptr;
 }
 
-// Set by the test to let a held WM_CREATE go on.
-HANDLE g_release_create = nullptr;
+// Holds one of the animator's threads in a hook (AnimatorSetup's
+// before_frames or before_loading) until the test lets it go: the thread
+// signals that it is held and waits, at most 30 s. Hooks are plain
+// functions, so they reach the one hold in use through a global.
+class ThreadHold {
+ public:
+  ThreadHold()
+      : held_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), release_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    current_ = this;
+  }
+  ~ThreadHold() {
+    Release();
+    current_ = nullptr;
+  }
+  ThreadHold(const ThreadHold&) = delete;
+  ThreadHold& operator=(const ThreadHold&) = delete;
 
-void HoldCreationUntilReleased() {
-  SetEvent(g_in_create);
-  WaitForSingleObject(g_release_create, 30000);
-}
+  // The hook.
+  static void Hold() {
+    SetEvent(current_->held_.get());
+    WaitForSingleObject(current_->release_.get(), 30000);
+  }
+  bool WaitUntilHeld() const { return WaitForSingleObject(held_.get(), 10000) == WAIT_OBJECT_0; }
+  void Release() const { SetEvent(release_.get()); }
+
+ private:
+  static ThreadHold* current_;
+  os::scoped_handle held_;
+  os::scoped_handle release_;
+};
+ThreadHold* ThreadHold::current_ = nullptr;
 
 // The flow starts the window without waiting for it and waits only where it
 // needs it (a message box's owner): the window is then whole and shown.
 TEST(ProgressWindow, StartsWithoutWaitingAndIsWaitedForOnRequest) {
-  const os::scoped_handle in_create(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-  const os::scoped_handle release(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-  g_in_create = in_create.get();
-  g_release_create = release.get();
+  ThreadHold creation;
   AnimatorSetup setup;
   setup.ready_timeout_ms = 60000;
-  setup.before_frames = HoldCreationUntilReleased;
+  setup.before_frames = ThreadHold::Hold;
   ProgressAnimator animator(kTitle, setup);
   animator.StartWindowThread(false);
   ASSERT_TRUE(animator.HasWindowThread());
-  ASSERT_EQ(WaitForSingleObject(in_create.get(), 10000), WAIT_OBJECT_0) << "the start did not wait for the window";
+  ASSERT_TRUE(creation.WaitUntilHeld()) << "the start did not wait for the window";
   const HWND window = animator.Window();
   ASSERT_NE(window, nullptr);
   EXPECT_FALSE(IsWindowVisible(window));
 
-  SetEvent(release.get());
+  creation.Release();
   animator.WaitForWindow();
   EXPECT_TRUE(IsWindowVisible(window));
   EXPECT_EQ(TextOf(window), kTitle);
   animator.CloseWindow();
   EXPECT_FALSE(IsWindow(window));
   EXPECT_EQ(animator.Animation()->PreparedFrameCount(), 74u);
-  g_in_create = nullptr;
-  g_release_create = nullptr;
-}
-
-// Signalled when the loading thread is held, and by the test to let it go on.
-HANDLE g_in_loading = nullptr;
-HANDLE g_release_loading = nullptr;
-
-void HoldLoadingUntilReleased() {
-  SetEvent(g_in_loading);
-  WaitForSingleObject(g_release_loading, 30000);
 }
 
 // GDI+ and the animation load beside the flow: while they load, the flow
@@ -279,16 +289,13 @@ void HoldLoadingUntilReleased() {
 // once the loading is done. A silent run's animator loads the same way and
 // waits for the loading only when it is destroyed.
 TEST(ProgressWindow, LoadsBesideTheCallerAndShowsTheWindowOnceLoaded) {
-  const os::scoped_handle in_loading(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-  const os::scoped_handle release(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-  g_in_loading = in_loading.get();
-  g_release_loading = release.get();
   AnimatorSetup setup;
   setup.ready_timeout_ms = 60000;
-  setup.before_loading = HoldLoadingUntilReleased;
+  setup.before_loading = ThreadHold::Hold;
   {
+    ThreadHold loading;
     ProgressAnimator animator(kTitle, setup);
-    ASSERT_EQ(WaitForSingleObject(in_loading.get(), 10000), WAIT_OBJECT_0) << "no loading thread";
+    ASSERT_TRUE(loading.WaitUntilHeld()) << "no loading thread";
 
     ProgressCallback callback;
     callback.AddListener(&animator);
@@ -299,7 +306,7 @@ TEST(ProgressWindow, LoadsBesideTheCallerAndShowsTheWindowOnceLoaded) {
     EXPECT_TRUE(animator.HasWindowThread());
     EXPECT_EQ(OwnProgressWindow(), nullptr) << "a window before the animation loaded";
 
-    SetEvent(release.get());
+    loading.Release();
     animator.WaitForWindow();
     const HWND window = animator.Window();
     ASSERT_NE(window, nullptr);
@@ -308,15 +315,12 @@ TEST(ProgressWindow, LoadsBesideTheCallerAndShowsTheWindowOnceLoaded) {
     animator.CloseWindow();
     EXPECT_FALSE(IsWindow(window));
   }
-  ResetEvent(in_loading.get());
-  ResetEvent(release.get());
   {
+    ThreadHold loading;
     ProgressAnimator silent(kTitle, setup);
-    ASSERT_EQ(WaitForSingleObject(in_loading.get(), 10000), WAIT_OBJECT_0) << "no loading thread";
-    SetEvent(release.get());
+    ASSERT_TRUE(loading.WaitUntilHeld()) << "no loading thread";
+    loading.Release();
   }
-  g_in_loading = nullptr;
-  g_release_loading = nullptr;
 }
 
 void RunOutOfMemory() { throw std::bad_alloc(); }
@@ -416,20 +420,17 @@ TEST_P(NoAnimation, StartsNoWindowThread) {
 TEST_P(NoAnimation, AWindowThreadStartedDuringTheLoadingEndsWithoutAWindow) {
   TestModule module(GetParam().module);
   ASSERT_TRUE(module.get());
-  const os::scoped_handle in_loading(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-  const os::scoped_handle release(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-  g_in_loading = in_loading.get();
-  g_release_loading = release.get();
+  ThreadHold loading;
   AnimatorSetup setup;
   setup.module = module.get();
   setup.ready_timeout_ms = 60000;
-  setup.before_loading = HoldLoadingUntilReleased;
+  setup.before_loading = ThreadHold::Hold;
   ProgressAnimator animator(kTitle, setup);
-  ASSERT_EQ(WaitForSingleObject(in_loading.get(), 10000), WAIT_OBJECT_0);
+  ASSERT_TRUE(loading.WaitUntilHeld());
   animator.StartWindowThread(false);
   ASSERT_TRUE(animator.HasWindowThread());
 
-  SetEvent(release.get());
+  loading.Release();
   const ULONGLONG start = GetTickCount64();
   animator.WaitForWindow();
   EXPECT_LT(GetTickCount64() - start, 10000u) << "waited for a window that cannot come";
@@ -437,8 +438,6 @@ TEST_P(NoAnimation, AWindowThreadStartedDuringTheLoadingEndsWithoutAWindow) {
   EXPECT_EQ(OwnProgressWindow(), nullptr);
   animator.CloseWindow();
   EXPECT_FALSE(animator.HasWindowThread());
-  g_in_loading = nullptr;
-  g_release_loading = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(Modules, NoAnimation,
