@@ -64,6 +64,9 @@ int DataPackerLzma::Unpack(const uint8_t* src, uint32_t n, uint8_t* dst, uint32_
   return consumed < stream_size ? kLzmaStreamShorterThanBlock : 0;
 }
 
-uint32_t DataPackerLzma::PackedBound(uint32_t n) { return n * 11 / 10 + 0x4000; }
+uint32_t DataPackerLzma::PackedBound(uint32_t n) {
+  const uint64_t bound = uint64_t{n} * 11 / 10 + 0x4000;
+  return bound > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(bound);
+}
 
 }  // namespace krv::sfxarc

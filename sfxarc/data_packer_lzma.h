@@ -36,7 +36,9 @@ class DataPackerLzma : public DataPacker {
   // before the output was complete (also when n < 10).
   int Unpack(const uint8_t* src, uint32_t n, uint8_t* dst, uint32_t* dst_len) override;
 
-  // n * 11 / 10 + 16384, in 32-bit arithmetic.
+  // n * 11 / 10 + 16384, computed without wrapping (a product taken
+  // modulo 2^32 gave entries of 390 MiB and more a bound below their own
+  // size, and their packing failed for want of room); at most 0xFFFFFFFF.
   uint32_t PackedBound(uint32_t n) override;
 };
 

@@ -206,8 +206,11 @@ TEST(DataPacker, PackedBoundFormulas) {
   EXPECT_EQ(zlib.PackedBound(1999), 1999u + 1 + 12);
   EXPECT_EQ(lzma.PackedBound(0), 0x4000u);
   EXPECT_EQ(lzma.PackedBound(1000), 1100u + 0x4000);
-  // 32-bit arithmetic: n * 11 wraps before the division.
-  EXPECT_EQ(lzma.PackedBound(0x20000000u), (0x20000000u * 11u) / 10u + 0x4000u);
+  // Large entries: n * 11 must not wrap (it gave 512 MiB a bound of
+  // 153 MiB), and the bound stops at what 32 bits hold.
+  EXPECT_EQ(lzma.PackedBound(0x20000000u), 0x23333333u + 0x4000u);
+  EXPECT_EQ(lzma.PackedBound(0x7FFFFFFFu), 0x8CCCCCCBu + 0x4000u);
+  EXPECT_EQ(lzma.PackedBound(0xFFFFFFFFu), 0xFFFFFFFFu);
 }
 
 TEST(PackerTable, MagicsAndIds) {
