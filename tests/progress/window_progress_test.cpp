@@ -323,6 +323,18 @@ TEST(ProgressWindow, LoadsBesideTheCallerAndShowsTheWindowOnceLoaded) {
   }
 }
 
+// An animator without an animation: no window thread starts, there is no
+// window, and reports still reach it.
+void ExpectNoWindowAndReportsGoOn(ProgressAnimator& animator) {
+  EXPECT_EQ(animator.Animation(), nullptr);
+  animator.StartWindowThread();
+  EXPECT_FALSE(animator.HasWindowThread());
+  EXPECT_EQ(animator.Window(), nullptr);
+  ProgressCallback callback;
+  callback.AddListener(&animator);
+  EXPECT_FALSE(callback.SetOverallDone(100));
+}
+
 void RunOutOfMemory() { throw std::bad_alloc(); }
 
 // The loading runs on a thread of its own: an allocation that fails there
@@ -332,13 +344,7 @@ TEST(ProgressWindow, AnAllocationFailureWhileLoadingLeavesTheRunWithoutAWindow) 
   AnimatorSetup setup;
   setup.before_loading = RunOutOfMemory;
   ProgressAnimator animator(kTitle, setup);
-  EXPECT_EQ(animator.Animation(), nullptr);
-  animator.StartWindowThread();
-  EXPECT_FALSE(animator.HasWindowThread());
-  EXPECT_EQ(animator.Window(), nullptr);
-  ProgressCallback callback;
-  callback.AddListener(&animator);
-  EXPECT_FALSE(callback.SetOverallDone(100));
+  ExpectNoWindowAndReportsGoOn(animator);
 }
 
 TEST(ProgressWindow, ARunWhoseWindowClassCannotBeRegisteredGoesOnAtOnce) {
@@ -405,13 +411,7 @@ TEST_P(NoAnimation, StartsNoWindowThread) {
   AnimatorSetup setup;
   setup.module = module.get();
   ProgressAnimator animator(kTitle, setup);
-  EXPECT_EQ(animator.Animation(), nullptr);
-  animator.StartWindowThread();
-  EXPECT_FALSE(animator.HasWindowThread());
-  EXPECT_EQ(animator.Window(), nullptr);
-  ProgressCallback callback;
-  callback.AddListener(&animator);
-  EXPECT_FALSE(callback.SetOverallDone(100));
+  ExpectNoWindowAndReportsGoOn(animator);
   EXPECT_EQ(animator.LastOverallPercent(), 100);
 }
 
